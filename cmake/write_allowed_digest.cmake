@@ -1,0 +1,12 @@
+# cmake -DDIGEST=<text> | -DFILE=<program> -DOUT=<file.cpp> -P write_allowed_digest.cmake
+if(DEFINED FILE)
+    file(SHA256 "${FILE}" DIGEST)
+endif()
+set(_text "// Generated at build time.\n#include \"service/hub/allowed_digest.hpp\"\n\nnamespace orvanta {\nstd::string_view allowed_digest() { return \"${DIGEST}\"; }\n}  // namespace orvanta\n")
+if(EXISTS "${OUT}")
+    file(READ "${OUT}" _old)
+    if(_old STREQUAL _text)
+        return()
+    endif()
+endif()
+file(WRITE "${OUT}" "${_text}")
