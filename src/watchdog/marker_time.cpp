@@ -95,7 +95,7 @@ std::optional<std::int64_t> days_from_civil(std::int64_t year, std::uint32_t mon
     const std::int64_t day_of_era =
         year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     constexpr std::int64_t ERA_DAYS = 146097;
-    // 0000-03-01 is day 0 of era 0.
+    // Days from 0000-03-01, where era 0 begins, to 1970-01-01.
     constexpr std::int64_t EPOCH = 719468;
     const std::int64_t offset = day_of_era - EPOCH;  // always negative
     if (era > MAX / ERA_DAYS) return std::nullopt;

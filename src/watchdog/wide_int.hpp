@@ -13,7 +13,7 @@ namespace orvanta {
 class PortableInt128 {
   public:
     constexpr PortableInt128() = default;
-    constexpr PortableInt128(std::int64_t value)  // NOLINT: converts like a built-in integer
+    constexpr PortableInt128(std::int64_t value)  // implicit, like a built-in integer
         : high_(value < 0 ? ~std::uint64_t{0} : 0), low_(static_cast<std::uint64_t>(value)) {}
     static constexpr PortableInt128 from_halves(std::uint64_t high, std::uint64_t low) {
         PortableInt128 result;
