@@ -48,7 +48,9 @@ std::vector<Int128> sample_values() {
 TEST(PortableInt128, MatchesTheBuiltInType) {
     const std::vector<Int128> values = sample_values();
     for (const Int128 a : values) {
-        if (a != INT128_MIN_VALUE) EXPECT_EQ(portable(-a), -portable(a)) << int128_text(a);
+        if (a != INT128_MIN_VALUE) {
+            EXPECT_EQ(portable(-a), -portable(a)) << int128_text(a);
+        }
         EXPECT_EQ(static_cast<std::int64_t>(portable(a)), static_cast<std::int64_t>(a));
         for (const Int128 b : values) {
             SCOPED_TRACE(int128_text(a) + " and " + int128_text(b));
