@@ -12,7 +12,7 @@ void write_error(const std::string& bytes) {
 
 int run_sample(const std::vector<std::string>& args) {
     const std::string mode = args.size() > 1 ? args[1] : std::string();
-    if (mode == "argv") {
+    if (mode.starts_with("argv") || (args.size() == 2 && mode.empty())) {
         std::string text = "argc=" + std::to_string(args.size()) + "\n";
         for (std::size_t i = 1; i < args.size(); ++i) {
             text += "argv[" + std::to_string(i) + "]=" + args[i] + "\n";
@@ -28,6 +28,9 @@ int run_sample(const std::vector<std::string>& args) {
     } else if (mode == "sleep") {
         write_error("sleeping\n");
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    } else if (mode == "pid" || mode == "pid-exit") {
+        write_error("pid " + std::to_string(current_process_id()) + "\n");
+        while (mode == "pid") std::this_thread::sleep_for(std::chrono::hours(1));
     } else if (mode == "exit") {
         write_error("bye\n");
     } else {
