@@ -42,8 +42,10 @@ void ServiceFixture::TearDownTestSuite() {
 
 void ServiceFixture::TearDown() { end_service(); }
 
-CommandResult ServiceFixture::svcctl(const std::vector<std::string>& args) {
-    return prefix_->run(SVCCTL, args);
+std::string ServiceFixture::svcctl(const std::vector<std::string>& args) {
+    std::string out = prefix_->run(SVCCTL, args).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
 }
 
 void ServiceFixture::start_service() {
@@ -53,12 +55,14 @@ void ServiceFixture::start_service() {
 }
 
 std::uint32_t ServiceFixture::service_pid() {
-    const auto result = svcctl({"pid", "OrvantaHelperService"});
-    return result.exit_code == 0 ? static_cast<std::uint32_t>(std::stoul(result.out)) : 0;
+    const std::string pid = svcctl({"pid", "OrvantaHelperService"});
+    return pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos
+               ? 0
+               : static_cast<std::uint32_t>(std::stoul(pid));
 }
 
 bool ServiceFixture::process_running(std::uint32_t pid) {
-    return svcctl({"wait-exit", std::to_string(pid), "0"}).out.starts_with("running");
+    return svcctl({"wait-exit", std::to_string(pid), "0"}) == "running";
 }
 
 void ServiceFixture::end_service() {

@@ -29,7 +29,8 @@ protected:
     void TearDown() override;
 
     static WinePrefix& prefix() { return *prefix_; }
-    static CommandResult svcctl(const std::vector<std::string>& args);
+    // The control program's answer, without its line ending.
+    static std::string svcctl(const std::vector<std::string>& args);
 
     // net start, then waits until 127.0.0.1:47890 accepts connections.
     static void start_service();

@@ -39,11 +39,11 @@ TEST_F(ServiceSpine, ServesTheIpv4LoopbackAddressOnly) {
 TEST_F(ServiceSpine, InterrogateIsAnsweredAndOtherControlsChangeNothing) {
     start_service();
     const auto pid = service_pid();
-    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "4"}).out, "ok\n");
+    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "4"}), "ok");
     // Pause and continue are not accepted, so the manager refuses them itself (1052); a
     // user-defined code reaches the handler, which does not implement it.
-    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "2"}).out, "error 1052\n");
-    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "3"}).out, "error 1052\n");
+    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "2"}), "error 1052");
+    EXPECT_EQ(svcctl({"control", "OrvantaHelperService", "3"}), "error 1052");
     svcctl({"control", "OrvantaHelperService", "200"});
     EXPECT_TRUE(process_running(pid));
     EXPECT_EQ(service_pid(), pid);
@@ -53,7 +53,7 @@ TEST_F(ServiceSpine, InterrogateIsAnsweredAndOtherControlsChangeNothing) {
 TEST_F(ServiceSpine, StopEndsTheProcessWithExitCode0) {
     start_service();
     HttpClient waiting("127.0.0.1", SERVICE_PORT);
-    EXPECT_EQ(svcctl({"stop-and-wait", "OrvantaHelperService", "10000"}).out, "exit=0\n");
+    EXPECT_EQ(svcctl({"stop-and-wait", "OrvantaHelperService", "10000"}), "exit=0");
     EXPECT_TRUE(waiting.wait_closed());
     EXPECT_FALSE(can_connect("127.0.0.1", SERVICE_PORT));
 }
@@ -62,9 +62,12 @@ TEST_F(ServiceSpine, TakenPortEndsTheProcessWithExitCode1) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor holder(io);
     holder.open(boost::asio::ip::tcp::v4());
+    // Lets the bind pass connections of earlier tests still in TIME_WAIT; a listening socket
+    // still cannot be shared on Linux.
+    holder.set_option(boost::asio::socket_base::reuse_address(true));
     holder.bind({boost::asio::ip::make_address("127.0.0.1"), SERVICE_PORT});
     holder.listen();
-    EXPECT_EQ(svcctl({"start-and-wait", "OrvantaHelperService", "20000"}).out, "exit=1\n");
+    EXPECT_EQ(svcctl({"start-and-wait", "OrvantaHelperService", "20000"}), "exit=1");
 }
 
 }  // namespace
