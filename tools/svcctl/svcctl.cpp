@@ -7,6 +7,8 @@
 //                                        prints "exit=N" or "running"
 //   svcctl wait-exit PID MS              prints "exit=N", "running" or "gone"
 //   svcctl kill PID                      TerminateProcess with exit code 1; prints "ok" or "error N"
+//   svcctl hold-open FILE FLAG MS        opens FILE for writing (sharing read and write), creates
+//                                        FLAG once it holds it, and keeps it open for MS
 #include <windows.h>
 
 #include <cstdio>
@@ -73,6 +75,17 @@ int wmain(int argc, wchar_t** argv) {
         const int rc = print_wait(process, std::wcstoul(argv[3], nullptr, 10));
         CloseHandle(process);
         return rc;
+    }
+    if (command == L"hold-open" && argc == 5) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return fail("CreateFile");
+        HANDLE flag = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (flag != INVALID_HANDLE_VALUE) CloseHandle(flag);
+        Sleep(std::wcstoul(argv[4], nullptr, 10));
+        CloseHandle(file);
+        std::printf("ok\n");
+        return 0;
     }
     if (command == L"kill" && argc == 3) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::wcstoul(argv[2], nullptr, 10));

@@ -3,8 +3,6 @@
 namespace orvanta {
 namespace {
 
-constexpr std::string_view TEXT_UTF8 = "text/plain; charset=utf-8";
-
 bool is_tchar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -102,6 +100,24 @@ bool is_json_content_type(std::string_view value) {
 
 Reply not_found_reply() { return Reply{404, std::nullopt, {}}; }
 
+Reply text_reply(std::string body) { return Reply{200, std::string(TEXT_UTF8), std::move(body)}; }
+
+bool is_local_request(std::optional<std::string_view> host, bool has_origin, std::uint16_t port) {
+    if (has_origin) return false;
+    if (!host) return true;
+    const std::string port_text = std::to_string(port);
+    for (const std::string_view name : {"127.0.0.1", "localhost"}) {
+        if (iequals(*host, name)) return true;
+        if (host->size() == name.size() + 1 + port_text.size() && iequals(host->substr(0, name.size()), name) &&
+            (*host)[name.size()] == ':' && host->substr(name.size() + 1) == port_text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Reply forbidden_reply() { return Reply{403, std::string(TEXT_UTF8), "forbidden"}; }
+
 Reply unsupported_content_type_reply() {
     return Reply{415, std::string(TEXT_UTF8), "The request's content-type is not supported"};
 }
@@ -109,7 +125,5 @@ Reply unsupported_content_type_reply() {
 Reply body_read_error_reply(std::string_view reason) {
     return Reply{400, std::string(TEXT_UTF8), "Request body read error: " + std::string(reason)};
 }
-
-RouteTable make_route_table(std::string_view /*allowed_digest*/) { return RouteTable{}; }
 
 }  // namespace orvanta

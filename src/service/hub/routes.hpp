@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,19 @@ RouteTable make_route_table(std::string_view allowed_digest);
 }  // namespace orvanta
 
 namespace orvanta {
+
+inline constexpr std::string_view TEXT_UTF8 = "text/plain; charset=utf-8";
+
+// 200 with "text/plain; charset=utf-8".
+Reply text_reply(std::string body);
+
+// The API serves programs on this machine, not web pages that a browser happens to show: a
+// request that names another host (DNS rebinding) or carries an Origin (a cross-site request)
+// is refused before any route runs. `port` is the port the request arrived on.
+bool is_local_request(std::optional<std::string_view> host, bool has_origin, std::uint16_t port);
+
+// 403 "forbidden".
+Reply forbidden_reply();
 
 // True when a Content-Type value names the JSON media type: visible ASCII (tab allowed),
 // type "application" and subtype "json" in any letter case, parameters allowed.

@@ -79,13 +79,15 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, asio::any_io_executor
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         error_code local_ec;
-        socket.local_endpoint(local_ec);
+        const auto local = socket.local_endpoint(local_ec);
         if (local_ec) co_return;
-        asio::co_spawn(connections, serve_connection(std::move(socket), routes), asio::detached);
+        asio::co_spawn(connections, serve_connection(std::move(socket), local.port(), routes),
+                       asio::detached);
     }
 }
 
-asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const RouteTable> routes) {
+asio::awaitable<void> serve_connection(tcp::socket socket, std::uint16_t local_port,
+                                       std::shared_ptr<const RouteTable> routes) {
     boost::beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::empty_body> header_parser;
@@ -100,9 +102,15 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
         const auto& header = header_parser.get();
         const unsigned version = header.version();
         const bool keep_alive = header.keep_alive();
-        const Route* route = routes->match(header.target());
-        const bool reads_body = route != nullptr && route->reads_json_body;
         std::optional<Reply> refusal;
+        const auto host_field = header.find(http::field::host);
+        std::optional<std::string_view> host;
+        if (host_field != header.end()) host = std::string_view(host_field->value());
+        if (!is_local_request(host, header.count(http::field::origin) > 0, local_port)) {
+            refusal = forbidden_reply();
+        }
+        const Route* route = refusal ? nullptr : routes->match(header.target());
+        const bool reads_body = route != nullptr && route->reads_json_body;
         if (reads_body) {
             const auto content_type = header.find(http::field::content_type);
             if (content_type != header.end() && !is_json_content_type(content_type->value())) {

@@ -21,7 +21,9 @@ boost::asio::awaitable<void> accept_loop(boost::asio::ip::tcp::acceptor& accepto
 // HTTP/1.1 on one connection: requests are answered one after another, in order, while the
 // caller keeps the connection alive. A malformed request is answered with 400 and ends the
 // connection; any transport error ends it silently.
+// `local_port` is the port the connection arrived on (callers name it in their Host header).
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
+                                              std::uint16_t local_port,
                                               std::shared_ptr<const RouteTable> routes);
 
 }  // namespace orvanta

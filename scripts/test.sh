@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through ctest: the native tests (under AddressSanitizer
+# and UndefinedBehaviorSanitizer), the Windows test programs under Wine, and the end-to-end tests
+# of the service installed in Wine's service control manager.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/install-deps.sh
+
+cmake --preset windows
+cmake --build --preset windows
+
+cmake --preset linux -B build/linux-sanitize -DORVANTA_SANITIZE=ON \
+    -DORVANTA_WINDOWS_BUILD_DIR="$root/build/windows"
+cmake --build build/linux-sanitize
+
+status=0
+ctest --test-dir build/linux-sanitize -j2 --output-on-failure || status=1
+ctest --test-dir build/windows -j2 --output-on-failure || status=1
+exit $status
