@@ -11,6 +11,8 @@ endif()
 
 if(ORVANTA_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
     target_compile_options(orvanta_options INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+        # GCC's flow analysis under the sanitizers reports false positives inside Boost.
+        -Wno-maybe-uninitialized)
     target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
