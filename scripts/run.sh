@@ -26,8 +26,8 @@ fi
 # Without a persistent wineserver the service dies with the last ordinary Wine process.
 persistent_server_running() {
     for pid in $(pgrep -f wineserver || true); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
-            tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- ' -p' && return 0
+        { tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+            tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- ' -p'; } 2>/dev/null && return 0
     done
     return 1
 }
@@ -76,7 +76,7 @@ OrvantaHelperService is serving http://127.0.0.1:47890 under Wine. Try:
   curl -X POST http://127.0.0.1:47890/stop
 
 (The sample application's argument picks what it writes to standard error: argv, lines:N,
-crlf, invalid-utf8, sleep, exit.)  Press Ctrl-C to stop the service.
+crlf, invalid-utf8, sleep, pid, exit.)  Press Ctrl-C to stop the service.
 HELP
 
 while true; do sleep 1; done
