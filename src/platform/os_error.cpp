@@ -2,7 +2,9 @@
 
 namespace orvanta {
 
-std::string os_error_text(std::uint32_t code) { return format_os_error(system_message(code), code); }
+std::string os_error_text(std::uint32_t code) {
+    return format_os_error(system_message(code), code);
+}
 
 std::string format_os_error(std::string_view message, std::uint32_t code) {
     while (!message.empty() && (message.back() == ' ' || message.back() == '\t' ||

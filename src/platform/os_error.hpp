@@ -18,7 +18,9 @@ std::string system_message(std::uint32_t code);
 
 // "<system message> (os error <code>)", with "unknown error" standing in for a missing message.
 std::string os_error_text(std::uint32_t code);
-inline std::string os_error_text(OsError error) { return os_error_text(error.code); }
+inline std::string os_error_text(OsError error) {
+    return os_error_text(error.code);
+}
 
 // The rendering above for an already-known message; shared by both platforms and tests.
 std::string format_os_error(std::string_view message, std::uint32_t code);

@@ -31,7 +31,7 @@ std::string json_string(std::string_view text) {
 }
 
 class ControlApi : public ServiceFixture {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(start_service());
         allowed_ = file_digest((fs::path(ORVANTA_WINDOWS_BUILD_DIR) / "sample_app.exe").string());
@@ -51,13 +51,16 @@ protected:
                      "{\"path\": " + json_string(path) + ", \"arg\": " + json_string(arg) + "}");
     }
 
-    std::string logs() { return HttpClient("127.0.0.1", SERVICE_PORT).request("GET", "/logs").body; }
+    std::string logs() {
+        return HttpClient("127.0.0.1", SERVICE_PORT).request("GET", "/logs").body;
+    }
 
     // Polls the activity log until it holds `text`; returns the last rendering.
     std::string wait_for_log(std::string_view text, std::chrono::seconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         std::string rendered = logs();
-        while (rendered.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        while (rendered.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
             rendered = logs();
         }
@@ -86,7 +89,8 @@ protected:
         std::vector<std::uint32_t> pids;
         const std::string rendered = logs();
         const std::regex line("(^|\n)pid ([0-9]+)\n");
-        for (auto it = std::sregex_iterator(rendered.begin(), rendered.end(), line); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(rendered.begin(), rendered.end(), line);
+             it != std::sregex_iterator(); ++it) {
             pids.push_back(static_cast<std::uint32_t>(std::stoul((*it)[2])));
         }
         return pids;
@@ -110,7 +114,8 @@ TEST_F(ControlApi, PingAnswersTheAllowedDigest) {
 }
 
 TEST_F(ControlApi, RefusalNamesBothDigests) {
-    const std::string other = file_digest((fs::path(ORVANTA_WINDOWS_BUILD_DIR) / "svcctl.exe").string());
+    const std::string other =
+        file_digest((fs::path(ORVANTA_WINDOWS_BUILD_DIR) / "svcctl.exe").string());
     const auto refused = post_start(SVCCTL, "argv");
     EXPECT_EQ(refused.status, 200u);
     EXPECT_EQ(refused.body, refusal(other));
@@ -186,11 +191,15 @@ TEST_F(ControlApi, StandardErrorLinesReachTheLog) {
 TEST_F(ControlApi, AFileHeldOpenForWritingIsRefused) {
     const fs::path held = prefix().drive_c() / "orvanta" / "held.exe";
     const fs::path flag = prefix().drive_c() / "orvanta" / "held.flag";
-    fs::copy_file(prefix().drive_c() / "orvanta" / "sample_app.exe", held, fs::copy_options::overwrite_existing);
+    fs::copy_file(prefix().drive_c() / "orvanta" / "sample_app.exe", held,
+                  fs::copy_options::overwrite_existing);
     fs::remove(flag);
-    std::thread holder([&] { svcctl({"hold-open", INSTALL_DIR + "\\held.exe", INSTALL_DIR + "\\held.flag", "8000"}); });
+    std::thread holder([&] {
+        svcctl({"hold-open", INSTALL_DIR + "\\held.exe", INSTALL_DIR + "\\held.flag", "8000"});
+    });
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!fs::exists(flag) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    while (!fs::exists(flag) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(post_start(INSTALL_DIR + "\\held.exe", "argv").body, refusal(""));
     holder.join();
     EXPECT_EQ(post_start(INSTALL_DIR + "\\held.exe", "exit").body, "");
@@ -198,8 +207,9 @@ TEST_F(ControlApi, AFileHeldOpenForWritingIsRefused) {
 
 TEST_F(ControlApi, TheCallersConnectionDoesNotStayOpenInsideTheApplication) {
     HttpClient client("127.0.0.1", SERVICE_PORT);
-    const auto reply = client.request("POST", "/start", {{"Connection", "close"}},
-                                      "{\"path\": " + json_string(SAMPLE_APP) + ", \"arg\": \"pid\"}");
+    const auto reply =
+        client.request("POST", "/start", {{"Connection", "close"}},
+                       "{\"path\": " + json_string(SAMPLE_APP) + ", \"arg\": \"pid\"}");
     EXPECT_EQ(reply.body, "");
     EXPECT_TRUE(client.wait_closed(5s));
     const auto pids = pids_in_log();

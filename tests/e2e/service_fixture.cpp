@@ -28,8 +28,9 @@ void ServiceFixture::SetUpTestSuite() {
     for (const char* name : {"OrvantaHelperService.exe", "sample_app.exe", "svcctl.exe"}) {
         fs::copy_file(build / name, install / name, fs::copy_options::overwrite_existing);
     }
-    const auto created = prefix_->wine({"sc", "create", "OrvantaHelperService", "binPath=", SERVICE_EXE,
-                                        "type=", "own", "start=", "demand"});
+    const auto created =
+        prefix_->wine({"sc", "create", "OrvantaHelperService", "binPath=", SERVICE_EXE,
+                       "type=", "own", "start=", "demand"});
     ASSERT_EQ(created.exit_code, 0) << created.out << created.err;
 }
 
@@ -40,7 +41,9 @@ void ServiceFixture::TearDownTestSuite() {
     prefix_.reset();
 }
 
-void ServiceFixture::TearDown() { end_service(); }
+void ServiceFixture::TearDown() {
+    end_service();
+}
 
 std::string ServiceFixture::svcctl(const std::vector<std::string>& args) {
     std::string out = prefix_->run(SVCCTL, args).out;
@@ -83,7 +86,8 @@ bool wait_until_served(const std::string& host, std::uint16_t port, std::chrono:
     return true;
 }
 
-bool wait_until_not_served(const std::string& host, std::uint16_t port, std::chrono::seconds limit) {
+bool wait_until_not_served(const std::string& host, std::uint16_t port,
+                           std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (can_connect(host, port)) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -21,11 +21,11 @@ inline const std::string SVCCTL = INSTALL_DIR + "\\svcctl.exe";
 // application and the control program copied to C:\orvanta and the service created with
 // `sc create` (own process, demand start). Removed, with every process of it, at the end.
 class ServiceFixture : public testing::Test {
-public:
+  public:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
-protected:
+  protected:
     void TearDown() override;
 
     static WinePrefix& prefix() { return *prefix_; }
@@ -41,7 +41,7 @@ protected:
     // Ends the service's process by its id if it still runs, and waits until the port is free.
     static void end_service();
 
-private:
+  private:
     static std::unique_ptr<WinePrefix> prefix_;
 };
 

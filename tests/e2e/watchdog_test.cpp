@@ -24,7 +24,7 @@ const std::string SETTINGS_KEY =
 // after it starts, confirmation 30 s later, then every 30 s after a cycle. These tests wait in
 // real time.
 class Watchdog : public ServiceFixture {
-protected:
+  protected:
     fs::path marker_file() const {
         // A service's ProgramData under Wine is C:\users\Public.
         return prefix().drive_c() / "users" / "Public" / "Orvanta" / "proxy_owner.json";
@@ -38,9 +38,9 @@ protected:
 
     void write_marker(const std::string& server, std::uint16_t port) {
         fs::create_directories(marker_file().parent_path());
-        std::ofstream(marker_file()) << R"({"schema_version": 1, "host": "127.0.0.1", "port": )" << port
-                                     << R"(, "proxy_server": ")" << server << R"(", "set_at": ")"
-                                     << utc_now() << "\"}\n";
+        std::ofstream(marker_file())
+            << R"({"schema_version": 1, "host": "127.0.0.1", "port": )" << port
+            << R"(, "proxy_server": ")" << server << R"(", "set_at": ")" << utc_now() << "\"}\n";
     }
 
     std::string query(const std::string& value) {
@@ -94,7 +94,8 @@ TEST_F(Watchdog, ClearsADeadLoopbackProxyAfterConfirmationAndLeavesALiveOneAlone
     EXPECT_EQ(query("ProxyEnable"), "0x1");
     EXPECT_TRUE(fs::exists(marker_file()));
 
-    while (query("ProxyEnable") != "0x0" && Clock::now() < started + 120s) std::this_thread::sleep_for(1s);
+    while (query("ProxyEnable") != "0x0" && Clock::now() < started + 120s)
+        std::this_thread::sleep_for(1s);
     EXPECT_EQ(query("ProxyEnable"), "0x0");
     EXPECT_EQ(query("ProxyServer"), dead_server);
     EXPECT_FALSE(fs::exists(marker_file()));
@@ -107,7 +108,8 @@ TEST_F(Watchdog, ClearsADeadLoopbackProxyAfterConfirmationAndLeavesALiveOneAlone
     const std::string live_server = "127.0.0.1:" + std::to_string(live_port);
     set_proxy(live_server);
     write_marker(live_server, live_port);
-    sleep_until(cleared + 75s);  // at least two more cycles, enough for a suspicion and its confirmation
+    sleep_until(cleared +
+                75s);  // at least two more cycles, enough for a suspicion and its confirmation
     EXPECT_EQ(query("ProxyEnable"), "0x1");
     EXPECT_EQ(query("ProxyServer"), live_server);
     EXPECT_TRUE(fs::exists(marker_file()));

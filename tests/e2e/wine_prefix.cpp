@@ -49,7 +49,9 @@ bool WinePrefix::persistent_wineserver_running() const {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string cmdline = read_file(entry.path() / "cmdline");
-        if (cmdline.find("wineserver") == std::string::npos || cmdline.find("-p") == std::string::npos) continue;
+        if (cmdline.find("wineserver") == std::string::npos ||
+            cmdline.find("-p") == std::string::npos)
+            continue;
         if (read_file(entry.path() / "environ").find(wanted) != std::string::npos) return true;
     }
     return false;
@@ -59,7 +61,8 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::vecto
                           std::chrono::seconds limit) {
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -73,7 +76,8 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::vecto
     auto c_args = c_strings(args);
     auto c_env = c_strings(vars);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
+    const int spawned =
+        posix_spawn(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -156,7 +160,8 @@ void WinePrefix::wineserver(const std::string& flag) const {
     run_command({WINESERVER, flag}, environment(), 60s);
 }
 
-CommandResult WinePrefix::wine(const std::vector<std::string>& args, std::chrono::seconds limit) const {
+CommandResult WinePrefix::wine(const std::vector<std::string>& args,
+                               std::chrono::seconds limit) const {
     std::vector<std::string> argv{WINE};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_command(argv, environment(), limit);

@@ -21,7 +21,7 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::vecto
 // A throwaway Wine prefix with a persistent wineserver. The destructor ends that prefix's
 // wineserver (and with it every Wine process of the prefix) and removes the folder.
 class WinePrefix {
-public:
+  public:
     explicit WinePrefix(std::filesystem::path dir);
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
@@ -37,7 +37,7 @@ public:
     CommandResult run(const std::string& program, const std::vector<std::string>& args,
                       std::chrono::seconds limit = std::chrono::seconds(60)) const;
 
-private:
+  private:
     std::vector<std::string> environment() const;
     bool persistent_wineserver_running() const;
     void wineserver(const std::string& flag) const;

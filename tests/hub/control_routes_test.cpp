@@ -14,7 +14,8 @@ using testing::StartsWith;
 const std::string DIGEST(64, 'a');
 const std::string REFUSED_EMPTY =
     "The SHA256 hash of the program requesting execution is: . The helper program only allows "
-    "execution of applications with the SHA256 hash: " + DIGEST + ".";
+    "execution of applications with the SHA256 hash: " +
+    DIGEST + ".";
 
 struct RouteCase {
     std::string method;
@@ -41,20 +42,52 @@ TEST(ControlRoutes, AnswerEveryRequestAsTheTableSays) {
         {"GET", "/%70ing", {}, {}, 404, NONE, ""},
         {"GET", "/stop", {}, {}, 200, TEXT, ""},
         {"DELETE", "/logs", {}, {}, 200, {"text/plain"}, ""},
-        {"POST", "/start", {}, {}, 400, TEXT,
+        {"POST",
+         "/start",
+         {},
+         {},
+         400,
+         TEXT,
          "Request body deserialize error: EOF while parsing a value at line 1 column 0"},
-        {"POST", "/start", {{"Content-Type", "text/plain"}}, MISSING_FILE_BODY, 415, TEXT,
+        {"POST",
+         "/start",
+         {{"Content-Type", "text/plain"}},
+         MISSING_FILE_BODY,
+         415,
+         TEXT,
          "The request's content-type is not supported"},
-        {"POST", "/start", {{"Content-Type", "application/problem+json"}}, MISSING_FILE_BODY, 415, TEXT,
+        {"POST",
+         "/start",
+         {{"Content-Type", "application/problem+json"}},
+         MISSING_FILE_BODY,
+         415,
+         TEXT,
          "The request's content-type is not supported"},
-        {"POST", "/start", {{"Content-Type", "application/json; charset=utf-8"}}, MISSING_FILE_BODY, 200,
-         TEXT, REFUSED_EMPTY},
-        {"POST", "/start", {{"Content-Type", "APPLICATION/JSON"}}, MISSING_FILE_BODY, 200, TEXT, REFUSED_EMPTY},
+        {"POST",
+         "/start",
+         {{"Content-Type", "application/json; charset=utf-8"}},
+         MISSING_FILE_BODY,
+         200,
+         TEXT,
+         REFUSED_EMPTY},
+        {"POST",
+         "/start",
+         {{"Content-Type", "APPLICATION/JSON"}},
+         MISSING_FILE_BODY,
+         200,
+         TEXT,
+         REFUSED_EMPTY},
         {"GET", "/start", {}, MISSING_FILE_BODY, 200, TEXT, REFUSED_EMPTY},
         {"PUT", "/start/more?q", {}, MISSING_FILE_BODY, 200, TEXT, REFUSED_EMPTY},
-        {"POST", "/start", {}, std::string(R"({"path": "/x", "arg": "", "extra": [1, {"a": null}]})"), 200,
-         TEXT, "The SHA256 hash of the program requesting execution is: . The helper program only "
-               "allows execution of applications with the SHA256 hash: " + DIGEST + "."},
+        {"POST",
+         "/start",
+         {},
+         std::string(R"({"path": "/x", "arg": "", "extra": [1, {"a": null}]})"),
+         200,
+         TEXT,
+         "The SHA256 hash of the program requesting execution is: . The helper program only "
+         "allows execution of applications with the SHA256 hash: " +
+             DIGEST + "."},
     };
     test::TestServer server(make_route_table(DIGEST));
     HttpClient client("127.0.0.1", server.port());
@@ -69,16 +102,20 @@ TEST(ControlRoutes, AnswerEveryRequestAsTheTableSays) {
 
 TEST(ControlRoutes, StartNamesAMissingFieldAfterItsPrefix) {
     test::TestServer server(make_route_table(DIGEST));
-    const auto reply = HttpClient("127.0.0.1", server.port())
-                           .request("POST", "/start", {}, std::string(R"({"path": "x", "args": "y"})"));
+    const auto reply =
+        HttpClient("127.0.0.1", server.port())
+            .request("POST", "/start", {}, std::string(R"({"path": "x", "args": "y"})"));
     EXPECT_EQ(reply.status, 400u);
-    EXPECT_THAT(reply.body, StartsWith("Request body deserialize error: missing field `arg` at line 1 column "));
+    EXPECT_THAT(
+        reply.body,
+        StartsWith("Request body deserialize error: missing field `arg` at line 1 column "));
 }
 
 TEST(ControlRoutes, ABrokenBodyIsAReadErrorAndEndsTheConnection) {
     test::TestServer server(make_route_table(DIGEST));
     HttpClient client("127.0.0.1", server.port());
-    client.send_raw("POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+    client.send_raw(
+        "POST /start HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
     const auto reply = client.read_reply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 400u);
@@ -116,7 +153,8 @@ TEST(ControlRoutes, RequestsFromOtherHostsOrWebPagesAreForbidden) {
             host_given = host_given || name == "Host";
         }
         if (!host_given) request += "Host: 127.0.0.1\r\n";
-        request += "Content-Length: " + std::to_string(MISSING_FILE_BODY.size()) + "\r\n\r\n" + MISSING_FILE_BODY;
+        request += "Content-Length: " + std::to_string(MISSING_FILE_BODY.size()) + "\r\n\r\n" +
+                   MISSING_FILE_BODY;
         client.send_raw(request);
         const auto reply = client.read_reply();
         ASSERT_TRUE(reply);
@@ -162,9 +200,17 @@ TEST(ContentType, OnlyTheJsonMediaTypeIsAccepted) {
 
 TEST(RouteMatching, UsesTheRawFirstPathSegment) {
     const std::pair<std::string, std::string> cases[] = {
-        {"/ping", "ping"}, {"/ping/", "ping"}, {"/ping/x/y", "ping"}, {"/ping?x=1", "ping"},
-        {"/ping?x=/y", "ping"}, {"ping", "ping"}, {"/", ""}, {"", ""}, {"//ping", ""},
-        {"/%70ing", "%70ing"}, {"/PING", "PING"},
+        {"/ping", "ping"},
+        {"/ping/", "ping"},
+        {"/ping/x/y", "ping"},
+        {"/ping?x=1", "ping"},
+        {"/ping?x=/y", "ping"},
+        {"ping", "ping"},
+        {"/", ""},
+        {"", ""},
+        {"//ping", ""},
+        {"/%70ing", "%70ing"},
+        {"/PING", "PING"},
     };
     for (const auto& [target, segment] : cases) {
         SCOPED_TRACE(target);

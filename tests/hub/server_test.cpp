@@ -16,12 +16,14 @@ namespace {
 using namespace std::chrono_literals;
 using test::HttpClient;
 
-Reply text_reply(std::string body) { return Reply{200, "text/plain; charset=utf-8", std::move(body)}; }
+Reply text_reply(std::string body) {
+    return Reply{200, "text/plain; charset=utf-8", std::move(body)};
+}
 
 // Two handlers that each wait until the other has started: only a server that runs handlers of
 // different connections at the same time lets both finish in time.
 class Rendezvous {
-public:
+  public:
     bool arrive_and_wait(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         ++arrived_;
@@ -29,19 +31,20 @@ public:
         return changed_.wait_for(lock, limit, [&] { return arrived_ >= 2; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int arrived_ = 0;
 };
 
 class ServerTest : public testing::Test {
-protected:
+  protected:
     RouteTable routes() {
         return RouteTable({
             Route{"a", false, [](std::string_view) { return text_reply("A"); }},
             Route{"b", false, [](std::string_view) { return text_reply("B"); }},
-            Route{"echo", true, [](std::string_view body) { return text_reply(std::string(body)); }},
+            Route{"echo", true,
+                  [](std::string_view body) { return text_reply(std::string(body)); }},
             Route{"meet", false,
                   [this](std::string_view) {
                       return text_reply(rendezvous_.arrive_and_wait(5s) ? "met" : "alone");
@@ -88,7 +91,8 @@ TEST_F(ServerTest, ServesConnectionsConcurrently) {
     test::TestServer server(routes(), 4);
     std::string first;
     std::string second;
-    std::thread other([&] { first = HttpClient("127.0.0.1", server.port()).request("GET", "/meet").body; });
+    std::thread other(
+        [&] { first = HttpClient("127.0.0.1", server.port()).request("GET", "/meet").body; });
     second = HttpClient("127.0.0.1", server.port()).request("GET", "/meet").body;
     other.join();
     EXPECT_EQ(first, "met");
@@ -127,9 +131,10 @@ TEST_F(ServerTest, MalformedRequestGets400AndItsConnectionClosed) {
     HttpClient other("127.0.0.1", server.port());
     EXPECT_EQ(other.request("GET", "/a").body, "A");
 
-    for (const char* garbage : {"NOT HTTP AT ALL\r\n\r\n", "GET /a HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
-                                "GET /a HTTP/1.1\r\nContent-Length: x\r\n\r\n",
-                                "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}) {
+    for (const char* garbage :
+         {"NOT HTTP AT ALL\r\n\r\n", "GET /a HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
+          "GET /a HTTP/1.1\r\nContent-Length: x\r\n\r\n",
+          "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}) {
         SCOPED_TRACE(garbage);
         HttpClient bad("127.0.0.1", server.port());
         bad.send_raw(garbage);
@@ -159,8 +164,9 @@ TEST_F(ServerTest, KeepsTheConnectionOnlyWhileTheCallerAsks) {
 TEST_F(ServerTest, ReadsChunkedBodiesWhole) {
     test::TestServer server(routes());
     HttpClient client("127.0.0.1", server.port());
-    client.send_raw("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    "3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n");
+    client.send_raw(
+        "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n");
     EXPECT_EQ(client.read_reply()->body, "abcdefg");
 }
 

@@ -12,11 +12,26 @@ TEST(ControlHandler, InterrogateIsAnsweredWithNoError) {
 }
 
 TEST(ControlHandler, EveryOtherControlIsNotImplemented) {
-    const DWORD codes[] = {
-        SERVICE_CONTROL_SHUTDOWN, SERVICE_CONTROL_PAUSE, SERVICE_CONTROL_CONTINUE,
-        SERVICE_CONTROL_PARAMCHANGE, 7, 8, 9, 10, SERVICE_CONTROL_DEVICEEVENT,
-        SERVICE_CONTROL_HARDWAREPROFILECHANGE, SERVICE_CONTROL_POWEREVENT,
-        SERVICE_CONTROL_SESSIONCHANGE, 0x10, 0x20, 128, 200, 255, 0, 0x12345, 0xFFFFFFFF};
+    const DWORD codes[] = {SERVICE_CONTROL_SHUTDOWN,
+                           SERVICE_CONTROL_PAUSE,
+                           SERVICE_CONTROL_CONTINUE,
+                           SERVICE_CONTROL_PARAMCHANGE,
+                           7,
+                           8,
+                           9,
+                           10,
+                           SERVICE_CONTROL_DEVICEEVENT,
+                           SERVICE_CONTROL_HARDWAREPROFILECHANGE,
+                           SERVICE_CONTROL_POWEREVENT,
+                           SERVICE_CONTROL_SESSIONCHANGE,
+                           0x10,
+                           0x20,
+                           128,
+                           200,
+                           255,
+                           0,
+                           0x12345,
+                           0xFFFFFFFF};
     for (const DWORD code : codes) {
         SCOPED_TRACE(code);
         EXPECT_EQ(control_handler(code, 0, nullptr, nullptr), DWORD{ERROR_CALL_NOT_IMPLEMENTED});

@@ -16,7 +16,20 @@ HttpClient::HttpClient(std::string_view host, std::uint16_t port) : socket_(io_)
     socket_.connect(tcp::endpoint(asio::ip::make_address(std::string(host)), port));
 }
 
-void HttpClient::send_raw(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
+bool HttpClient::run_until_done(const boost::system::error_code& result,
+                                std::chrono::milliseconds limit) {
+    io_.restart();
+    io_.run_for(limit);
+    if (result != asio::error::would_block) return true;
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+    return false;
+}
+
+void HttpClient::send_raw(std::string_view bytes) {
+    asio::write(socket_, asio::buffer(bytes));
+}
 
 std::optional<HttpReply> HttpClient::read_reply(std::chrono::milliseconds limit) {
     http::response_parser<http::string_body> parser;
@@ -24,15 +37,7 @@ std::optional<HttpReply> HttpClient::read_reply(std::chrono::milliseconds limit)
     boost::system::error_code result = asio::error::would_block;
     http::async_read(socket_, buffer_, parser,
                      [&](boost::system::error_code ec, std::size_t) { result = ec; });
-    io_.restart();
-    io_.run_for(limit);
-    if (result == asio::error::would_block) {
-        socket_.cancel();
-        io_.restart();
-        io_.run();
-        return std::nullopt;
-    }
-    if (result) return std::nullopt;
+    if (!run_until_done(result, limit) || result) return std::nullopt;
     const auto& message = parser.get();
     HttpReply reply;
     reply.status = message.result_int();
@@ -49,15 +54,8 @@ bool HttpClient::wait_closed(std::chrono::milliseconds limit) {
     boost::system::error_code result = asio::error::would_block;
     socket_.async_read_some(asio::buffer(&byte, 1),
                             [&](boost::system::error_code ec, std::size_t) { result = ec; });
-    io_.restart();
-    io_.run_for(limit);
-    if (result == asio::error::would_block) {
-        socket_.cancel();
-        io_.restart();
-        io_.run();
-        return false;
-    }
-    return result == asio::error::eof || result == asio::error::connection_reset;
+    return run_until_done(result, limit) &&
+           (result == asio::error::eof || result == asio::error::connection_reset);
 }
 
 HttpReply HttpClient::request(std::string_view method, std::string_view target,
@@ -65,14 +63,16 @@ HttpReply HttpClient::request(std::string_view method, std::string_view target,
                               std::optional<std::string_view> body) {
     send_raw(make_request(method, target, headers, body));
     auto reply = read_reply();
-    if (!reply) throw std::runtime_error("no reply to " + std::string(method) + " " + std::string(target));
+    if (!reply)
+        throw std::runtime_error("no reply to " + std::string(method) + " " + std::string(target));
     return *reply;
 }
 
 std::string make_request(std::string_view method, std::string_view target,
                          const std::vector<std::pair<std::string, std::string>>& headers,
                          std::optional<std::string_view> body) {
-    std::string text = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::string text =
+        std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
     if (body) text += "Content-Length: " + std::to_string(body->size()) + "\r\n";
     text += "\r\n";

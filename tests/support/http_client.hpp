@@ -27,7 +27,7 @@ struct HttpReply {
 
 // A blocking HTTP/1.1 client over one connection, with a time limit on every read, for tests.
 class HttpClient {
-public:
+  public:
     HttpClient(std::string_view host, std::uint16_t port);
 
     // Sends bytes as they are; several requests may be sent before any reply is read.
@@ -42,7 +42,11 @@ public:
                       const std::vector<std::pair<std::string, std::string>>& headers = {},
                       std::optional<std::string_view> body = std::nullopt);
 
-private:
+  private:
+    // Runs the pending operation, whose handler replaces `result` (would_block until then);
+    // false, with the operation cancelled, when the limit passes first.
+    bool run_until_done(const boost::system::error_code& result, std::chrono::milliseconds limit);
+
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;

@@ -18,7 +18,8 @@ TestServer::TestServer(RouteTable routes, unsigned workers) : runtime_(workers) 
     std::promise<std::uint16_t> bound;
     auto table = std::make_shared<const RouteTable>(std::move(routes));
     driver_ = std::thread([this, socket = *listener, table, &bound]() mutable {
-        runtime_.block_on([](Runtime& runtime, NativeSocket socket, std::shared_ptr<const RouteTable> table,
+        runtime_.block_on([](Runtime& runtime, NativeSocket socket,
+                             std::shared_ptr<const RouteTable> table,
                              std::promise<std::uint16_t>& bound) -> asio::awaitable<void> {
             asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
             acceptor.assign(asio::ip::tcp::v4(), socket);

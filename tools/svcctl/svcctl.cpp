@@ -2,12 +2,14 @@
 // `interrogate`, and the tests must see the service process's exit code.
 //   svcctl control NAME CODE             ControlService; prints "ok" or "error N"
 //   svcctl pid NAME                      prints the service's process id (0 when not running)
-//   svcctl stop-and-wait NAME MS         sends stop, waits for the process; prints "exit=N" or "running"
-//   svcctl start-and-wait NAME MS        starts the service, waits up to MS for its process to end;
+//   svcctl stop-and-wait NAME MS         sends stop, waits for the process; prints "exit=N" or
+//   "running" svcctl start-and-wait NAME MS        starts the service, waits up to MS for its
+//   process to end;
 //                                        prints "exit=N" or "running"
 //   svcctl wait-exit PID MS              prints "exit=N", "running" or "gone"
-//   svcctl kill PID                      TerminateProcess with exit code 1; prints "ok" or "error N"
-//   svcctl hold-open FILE FLAG MS        opens FILE for writing (sharing read and write), creates
+//   svcctl kill PID                      TerminateProcess with exit code 1; prints "ok" or "error
+//   N" svcctl hold-open FILE FLAG MS        opens FILE for writing (sharing read and write),
+//   creates
 //                                        FLAG once it holds it, and keeps it open for MS
 #include <windows.h>
 
@@ -55,6 +57,18 @@ int print_wait(HANDLE process, DWORD ms) {
     return 0;
 }
 
+// Waits up to `ms` for the process with that id; "gone" when there is none.
+int wait_for_pid(DWORD pid, DWORD ms) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        std::printf("gone\n");
+        return 0;
+    }
+    const int rc = print_wait(process, ms);
+    CloseHandle(process);
+    return rc;
+}
+
 int fail(const char* what) {
     std::printf("error %lu (%s)\n", static_cast<unsigned long>(GetLastError()), what);
     return 1;
@@ -66,21 +80,14 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return fail("usage");
     const std::wstring command = argv[1];
     if (command == L"wait-exit" && argc == 4) {
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                     std::wcstoul(argv[2], nullptr, 10));
-        if (!process) {
-            std::printf("gone\n");
-            return 0;
-        }
-        const int rc = print_wait(process, std::wcstoul(argv[3], nullptr, 10));
-        CloseHandle(process);
-        return rc;
+        return wait_for_pid(std::wcstoul(argv[2], nullptr, 10), std::wcstoul(argv[3], nullptr, 10));
     }
     if (command == L"hold-open" && argc == 5) {
-        HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return fail("CreateFile");
-        HANDLE flag = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE flag = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (flag != INVALID_HANDLE_VALUE) CloseHandle(flag);
         Sleep(std::wcstoul(argv[4], nullptr, 10));
         CloseHandle(file);
@@ -88,7 +95,8 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"kill" && argc == 3) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::wcstoul(argv[2], nullptr, 10));
+        HANDLE process =
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::wcstoul(argv[2], nullptr, 10));
         if (!process) return fail("OpenProcess");
         const BOOL ok = TerminateProcess(process, 1);
         if (ok) WaitForSingleObject(process, 10000);
@@ -130,14 +138,7 @@ int wmain(int argc, wchar_t** argv) {
             pid = service_pid(handles.service);
             if (pid == 0) Sleep(50);
         }
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-        if (!process) {
-            std::printf("gone\n");
-            return 0;
-        }
-        const int rc = print_wait(process, std::wcstoul(argv[3], nullptr, 10));
-        CloseHandle(process);
-        return rc;
+        return wait_for_pid(pid, std::wcstoul(argv[3], nullptr, 10));
     }
     return fail("usage");
 }

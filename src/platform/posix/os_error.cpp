@@ -12,6 +12,8 @@ std::string system_message(std::uint32_t code) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-OsError last_os_error() { return OsError{static_cast<std::uint32_t>(errno)}; }
+OsError last_os_error() {
+    return OsError{static_cast<std::uint32_t>(errno)};
+}
 
 }  // namespace orvanta

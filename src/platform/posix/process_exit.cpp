@@ -4,6 +4,8 @@
 
 namespace orvanta {
 
-void end_process(unsigned exit_code) { _exit(static_cast<int>(exit_code)); }
+void end_process(unsigned exit_code) {
+    _exit(static_cast<int>(exit_code));
+}
 
 }  // namespace orvanta

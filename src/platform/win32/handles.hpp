@@ -3,8 +3,8 @@
 // One small owner type per kind of Windows handle, made at the point of acquisition, so that a
 // function that returns early cannot leak what it opened.
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <utility>
 
@@ -12,7 +12,7 @@ namespace orvanta {
 
 template <typename Traits>
 class unique_win {
-public:
+  public:
     using pointer = typename Traits::pointer;
 
     unique_win() noexcept = default;
@@ -39,7 +39,7 @@ public:
         return &value_;
     }
 
-private:
+  private:
     pointer value_ = Traits::invalid();
 };
 

@@ -14,7 +14,8 @@ std::string system_message(std::uint32_t code) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     unique_local owner(buffer);
     if (length == 0 || buffer == nullptr) return {};
-    std::string text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+    std::string text =
+        utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                              text.back() == '\n')) {
         text.pop_back();
@@ -22,6 +23,8 @@ std::string system_message(std::uint32_t code) {
     return text;
 }
 
-OsError last_os_error() { return OsError{GetLastError()}; }
+OsError last_os_error() {
+    return OsError{GetLastError()};
+}
 
 }  // namespace orvanta

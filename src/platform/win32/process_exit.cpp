@@ -4,6 +4,8 @@
 
 namespace orvanta {
 
-void end_process(unsigned exit_code) { ExitProcess(exit_code); }
+void end_process(unsigned exit_code) {
+    ExitProcess(exit_code);
+}
 
 }  // namespace orvanta

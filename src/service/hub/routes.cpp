@@ -17,9 +17,10 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Reads media-type syntax: token "/" token *( OWS ";" OWS [ token "=" ( token / quoted-string ) ] ).
+// Reads media-type syntax: token "/" token *( OWS ";" OWS [ token "=" ( token / quoted-string ) ]
+// ).
 class MediaTypeReader {
-public:
+  public:
     explicit MediaTypeReader(std::string_view text) : text_(text) {}
 
     bool read(std::string_view& type, std::string_view& subtype) {
@@ -39,7 +40,7 @@ public:
         }
     }
 
-private:
+  private:
     bool at_end() const { return pos_ == text_.size(); }
     char peek() const { return text_[pos_]; }
     bool take(char c) {
@@ -98,9 +99,13 @@ bool is_json_content_type(std::string_view value) {
            iequals(subtype, "json");
 }
 
-Reply not_found_reply() { return Reply{404, std::nullopt, {}}; }
+Reply not_found_reply() {
+    return Reply{404, std::nullopt, {}};
+}
 
-Reply text_reply(std::string body) { return Reply{200, std::string(TEXT_UTF8), std::move(body)}; }
+Reply text_reply(std::string body) {
+    return Reply{200, std::string(TEXT_UTF8), std::move(body)};
+}
 
 bool is_local_request(std::optional<std::string_view> host, bool has_origin, std::uint16_t port) {
     if (has_origin) return false;
@@ -108,15 +113,18 @@ bool is_local_request(std::optional<std::string_view> host, bool has_origin, std
     const std::string port_text = std::to_string(port);
     for (const std::string_view name : {"127.0.0.1", "localhost"}) {
         if (iequals(*host, name)) return true;
-        if (host->size() == name.size() + 1 + port_text.size() && iequals(host->substr(0, name.size()), name) &&
-            (*host)[name.size()] == ':' && host->substr(name.size() + 1) == port_text) {
+        if (host->size() == name.size() + 1 + port_text.size() &&
+            iequals(host->substr(0, name.size()), name) && (*host)[name.size()] == ':' &&
+            host->substr(name.size() + 1) == port_text) {
             return true;
         }
     }
     return false;
 }
 
-Reply forbidden_reply() { return Reply{403, std::string(TEXT_UTF8), "forbidden"}; }
+Reply forbidden_reply() {
+    return Reply{403, std::string(TEXT_UTF8), "forbidden"};
+}
 
 Reply unsupported_content_type_reply() {
     return Reply{415, std::string(TEXT_UTF8), "The request's content-type is not supported"};

@@ -25,13 +25,13 @@ struct Route {
 
 // Routes are matched, in order, on the first segment of the request target's path.
 class RouteTable {
-public:
+  public:
     RouteTable() = default;
     explicit RouteTable(std::vector<Route> routes) : routes_(std::move(routes)) {}
 
     const Route* match(std::string_view target) const;
 
-private:
+  private:
     std::vector<Route> routes_;
 };
 

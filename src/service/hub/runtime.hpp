@@ -14,7 +14,7 @@ namespace orvanta {
 // runs the spawned tasks (connections, the watchdog), and a context of its own that the thread
 // calling block_on drives, so that the awaited operation (the accept loop) runs on that thread.
 class Runtime {
-public:
+  public:
     explicit Runtime(unsigned worker_count = std::thread::hardware_concurrency());
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -29,7 +29,7 @@ public:
     // Makes block_on return, leaving the operation suspended where it stands.
     void interrupt() { driver_.stop(); }
 
-private:
+  private:
     boost::asio::io_context workers_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running_;
     boost::asio::io_context driver_{1};

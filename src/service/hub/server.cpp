@@ -123,7 +123,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::uint16_t local_p
         if (reads_body && !refusal) {
             http::request_parser<http::string_body> body_parser(std::move(header_parser));
             body_parser.body_limit(boost::none);
-            auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, body_parser, use_tuple);
+            auto [body_ec, body_bytes] =
+                co_await http::async_read(socket, buffer, body_parser, use_tuple);
             if (body_ec) {
                 // Past a broken body the stream cannot be trusted: answer, then close.
                 reply = body_read_error_reply(body_ec.message());
@@ -134,7 +135,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::uint16_t local_p
         } else {
             http::request_parser<discard_body> body_parser(std::move(header_parser));
             body_parser.body_limit(boost::none);
-            auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, body_parser, use_tuple);
+            auto [body_ec, body_bytes] =
+                co_await http::async_read(socket, buffer, body_parser, use_tuple);
             if (body_ec) {
                 if (is_malformed_request(body_ec)) co_await send_bad_request(socket);
                 co_return;
