@@ -85,9 +85,7 @@ TEST(ControlRoutes, AnswerEveryRequestAsTheTableSays) {
          std::string(R"({"path": "/x", "arg": "", "extra": [1, {"a": null}]})"),
          200,
          TEXT,
-         "The SHA256 hash of the program requesting execution is: . The helper program only "
-         "allows execution of applications with the SHA256 hash: " +
-             DIGEST + "."},
+         REFUSED_EMPTY},
     };
     test::TestServer server(make_route_table(DIGEST));
     HttpClient client("127.0.0.1", server.port());
