@@ -16,4 +16,8 @@ using NativeSocket = boost::asio::ip::tcp::acceptor::native_handle_type;
 // listening with a backlog of 128, in non-blocking mode. The caller owns the socket.
 boost::system::result<NativeSocket, OsError> open_loopback_listener(std::uint16_t port);
 
+// Whether an accept failed with a code of this system's own, beside the portable refused,
+// aborted and reset, that stands for a connection its caller ended before it was taken.
+bool is_dropped_connection_error(const boost::system::error_code& ec);
+
 }  // namespace orvanta

@@ -30,4 +30,9 @@ boost::system::result<NativeSocket, OsError> open_loopback_listener(std::uint16_
     return {boost::system::in_place_value, listener};
 }
 
+bool is_dropped_connection_error(const boost::system::error_code&) {
+    // The portable codes cover what accept reports here.
+    return false;
+}
+
 }  // namespace orvanta

@@ -39,4 +39,10 @@ boost::system::result<NativeSocket, OsError> open_loopback_listener(std::uint16_
     return {boost::system::in_place_value, listener.release()};
 }
 
+bool is_dropped_connection_error(const boost::system::error_code& ec) {
+    // Wine completes the accept of a connection reset while it waited in the backlog with
+    // ERROR_UNEXP_NET_ERR (Windows' ERROR_NETNAME_DELETED already arrives as connection_aborted).
+    return ec.category() == boost::system::system_category() && ec.value() == ERROR_UNEXP_NET_ERR;
+}
+
 }  // namespace orvanta

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "platform/listener.hpp"
+
 namespace orvanta {
 namespace {
 
@@ -39,7 +41,7 @@ struct discard_body {
 
 bool is_connection_only_error(const error_code& ec) {
     return ec == asio::error::connection_refused || ec == asio::error::connection_aborted ||
-           ec == asio::error::connection_reset;
+           ec == asio::error::connection_reset || is_dropped_connection_error(ec);
 }
 
 bool is_malformed_request(const error_code& ec) {
