@@ -9,7 +9,16 @@ if(WIN32)
     target_link_options(orvanta_options INTERFACE -static)
 endif()
 
-if(ORVANTA_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+# ORVANTA_SANITIZE=thread builds the native tree with ThreadSanitizer instead. Its flags go to
+# every target, GoogleTest included: synchronisation in code built without them is invisible to
+# the race detector and shows up as false reports.
+if(ORVANTA_SANITIZE STREQUAL "thread" AND NOT CMAKE_CROSSCOMPILING)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+    add_link_options(-fsanitize=thread)
+    # The race detector does not model stand-alone memory fences, which Asio places around
+    # handler calls; its scheduler's mutex already orders those calls, so the fences can go.
+    add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+elseif(ORVANTA_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
     target_compile_options(orvanta_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
         # GCC's flow analysis under the sanitizers reports false positives inside Boost.

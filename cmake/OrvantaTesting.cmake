@@ -13,6 +13,16 @@ function(orvanta_test name)
         set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 600)
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "native;${T_LABELS}" TIMEOUT 120)
+            PROPERTIES LABELS native TIMEOUT 120)
+        if(T_LABELS)
+            # The discovery hands its properties on flattened, so a list of labels would reach
+            # ctest as loose words: a file that ctest reads after the discovered tests sets it.
+            set(_labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+            file(WRITE "${_labels_file}"
+                "foreach(_test IN LISTS ${name}_TESTS)\n"
+                "    set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"native;${T_LABELS}\")\n"
+                "endforeach()\n")
+            set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels_file}")
+        endif()
     endif()
 endfunction()
