@@ -13,6 +13,7 @@ endif()
 # every target, GoogleTest included: synchronisation in code built without them is invisible to
 # the race detector and shows up as false reports.
 if(ORVANTA_SANITIZE STREQUAL "thread" AND NOT CMAKE_CROSSCOMPILING)
+    # maybe-uninitialized: the same false positives inside Boost as under the other sanitizers.
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized)
     add_link_options(-fsanitize=thread)
     # The race detector does not model stand-alone memory fences, which Asio places around
