@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/hub/activity_log.hpp"
 #include "service/hub/routes.hpp"
 #include "support/http_client.hpp"
 #include "support/test_server.hpp"
@@ -162,27 +163,40 @@ TEST_F(HostileClients, ConnectionsResetAtOnceHoldNobodyUp) {
     });
 }
 
+// The pings' replies fit in the kernel's socket buffers; logs replies of a full log with long
+// entries do not, so with them the server's own writes are held up by the caller.
 TEST_F(HostileClients, PipelinedRequestsFromACallerThatReadsSlowlyOrNotAtAllHoldNobodyUp) {
-    const std::string burst = pipelined_burst();
-    for (const bool reads : {false, true}) {
-        SCOPED_TRACE(reads ? "reads slowly" : "does not read");
+    for (int i = 0; i < static_cast<int>(ACTIVITY_LOG_CAPACITY); ++i) {
+        push_log(std::string(2000, static_cast<char>('a' + i % 26)));
+    }
+    std::string logs_burst;
+    for (int i = 0; i < 1000; ++i) logs_burst += test::make_request("GET", "/logs");
+    struct Case {
+        const char* name;
+        std::string burst;
+        bool reads;
+    };
+    for (const Case& c :
+         {Case{"pings, not read", pipelined_burst(), false},
+          Case{"pings, read slowly", pipelined_burst(), true},
+          Case{"logs, not read", logs_burst, false}, Case{"logs, read slowly", logs_burst, true}}) {
+        SCOPED_TRACE(c.name);
         serve_others_during([&](std::uint16_t port) {
             asio::io_context io;
             tcp::socket socket(io, tcp::v4());
-            // A small window, so that the server's replies back up into its own writes.
             socket.set_option(asio::socket_base::receive_buffer_size(4096));
             socket.connect(server_at(port));
             socket.non_blocking(true);
-            asio::async_write(socket, asio::buffer(burst),
+            asio::async_write(socket, asio::buffer(c.burst),
                               [](boost::system::error_code, std::size_t) {});
             std::array<char, 512> chunk;
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < 40; ++i) {
                 const auto tick = std::chrono::steady_clock::now() + 50ms;
                 io.restart();
                 io.run_until(tick);
                 std::this_thread::sleep_until(tick);
                 boost::system::error_code ignored;
-                if (reads) socket.read_some(asio::buffer(chunk), ignored);
+                if (c.reads) socket.read_some(asio::buffer(chunk), ignored);
             }
         });
     }
