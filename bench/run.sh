@@ -2,7 +2,8 @@
 # Reproduces every benchmark figure of the README in one command: builds the benchmark programs
 # without sanitizers (Release), then measures each figure beside its peer, RUNS times, and prints
 # the table of median ratios. Loopback addresses only. Usage: bench/run.sh
-# Environment: RUNS (default 5), DURATION of each wrk run (default 4s), BUILD (default build/bench).
+# Environment: RUNS (default 5), DURATION of each wrk run (default 4s), BUILD (default build/bench),
+# WINE=0 to leave out the Windows service under Wine (which cross-builds it first).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -175,6 +176,35 @@ unanswered=$(awk '$1=="unanswered" {print $2}' "$work/probe" | median)
 spread=$(awk '$1=="unanswered" {d=$2-100; if (d<0) d=-d; if (d>m) m=d} END {printf "%.3f\n", m}' "$work/probe")
 row "probe, unanswered, median ms (worst distance from 100)" "$unanswered ($spread)" "-" "-" \
     "100 +- 10" "$(awk -v v="$spread" 'BEGIN {print (v <= 10) ? "met" : "missed"}')"
+
+# 6. For the record: the Windows service itself under Wine, cross-built, installed and started by
+# scripts/run.sh in its demo prefix, then stopped by the same script's TERM handler. WINE=0 skips.
+if [ "${WINE:-1}" = 1 ]; then
+    if curl -s -o /dev/null "http://127.0.0.1:47890/"; then
+        echo "port 47890 is taken; skipping the Wine figure" >&2
+    else
+        "$root/scripts/run.sh" >"$work/wine-run.log" 2>&1 &
+        wine_run=$!
+        started+=("$wine_run")
+        for _ in $(seq 1200); do
+            curl -sf -o /dev/null "http://127.0.0.1:47890/ping" && break
+            kill -0 "$wine_run" 2>/dev/null || break
+            sleep 0.5
+        done
+        if curl -sf -o /dev/null "http://127.0.0.1:47890/ping"; then
+            : >"$work/wine"
+            for _ in $(seq "$runs"); do measure 47890 16 >>"$work/wine"; done
+            row "ping req/s under Wine, Windows service, 16 connections" \
+                "$(awk '{print $1}' "$work/wine" | median)" "-" "-" "none" \
+                "p99 $(awk '{print $2}' "$work/wine" | median) ms"
+        else
+            echo "the service did not come up under Wine; see below" >&2
+            tail -20 "$work/wine-run.log" >&2
+        fi
+        kill -TERM "$wine_run" 2>/dev/null || true
+        wait "$wine_run" 2>/dev/null || true
+    fi
+fi
 
 echo
 echo "| figure | ours | peer | median ratio | target | |"
