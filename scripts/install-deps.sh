@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libboost1.81-dev libssl-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+    clang libclang-rt-14-dev
     curl procps
 )
 

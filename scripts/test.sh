@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through ctest: the native tests (under AddressSanitizer
 # and UndefinedBehaviorSanitizer), the concurrency tests again under ThreadSanitizer, the Windows
-# test programs under Wine, and the end-to-end tests of the service installed in Wine's service
-# control manager.
+# test programs under Wine, the end-to-end tests of the service installed in Wine's service
+# control manager, and a short run of every fuzzer over its kept inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,4 +23,5 @@ status=0
 ctest --test-dir build/linux-sanitize -j2 --output-on-failure || status=1
 ctest --test-dir build/linux-tsan -L concurrency -j2 --output-on-failure || status=1
 ctest --test-dir build/windows -j2 --output-on-failure || status=1
+fuzz/run.sh --smoke || status=1
 exit $status
