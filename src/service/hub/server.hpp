@@ -161,13 +161,17 @@ boost::asio::awaitable<void> serve_http(Stream& stream, std::uint16_t local_port
                 reply = route->handler(body_parser.get().body());
             }
         } else {
-            http::request_parser<discard_body> body_parser(std::move(header_parser));
-            body_parser.body_limit(boost::none);
-            auto [body_ec, body_bytes] =
-                co_await http::async_read(stream, buffer, body_parser, use_tuple);
-            if (body_ec) {
-                if (is_malformed_request(body_ec)) co_await send_bad_request(stream);
-                co_return;
+            // A request without a body is whole once its header is; reading on would only
+            // cost one more trip through the scheduler on every ping.
+            if (!header_parser.is_done()) {
+                http::request_parser<discard_body> body_parser(std::move(header_parser));
+                body_parser.body_limit(boost::none);
+                auto [body_ec, body_bytes] =
+                    co_await http::async_read(stream, buffer, body_parser, use_tuple);
+                if (body_ec) {
+                    if (is_malformed_request(body_ec)) co_await send_bad_request(stream);
+                    co_return;
+                }
             }
             reply = refusal ? std::move(*refusal) : route ? route->handler({}) : not_found_reply();
         }
