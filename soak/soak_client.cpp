@@ -73,19 +73,6 @@ class Failures {
     int shown_ = 0;
 };
 
-std::string json_escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Which launch an entry belongs to and its place in that launch's output (0 for the header
 // line); nullopt for an entry that names no launch.
 struct Place {
@@ -190,8 +177,7 @@ class Caller {
             const std::string launch = std::to_string(id_) + ":" + std::to_string(++launches_);
             std::string arg = "argv:" + launch;
             for (int i = 1; i <= LINES; ++i) arg += "\n" + launch + ":" + std::to_string(i);
-            body = R"({"path": ")" + json_escaped(options_.sample_app) + R"(", "arg": ")" +
-                   json_escaped(arg) + "\"}";
+            body = orvanta::test::start_body(options_.sample_app, arg);
             headers.emplace_back("Content-Type", "application/json");
         }
         const auto sent = Clock::now();

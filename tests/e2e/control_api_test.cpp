@@ -17,19 +17,6 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::Not;
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\t') {
-            out += "\\t";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 class ControlApi : public ServiceFixture {
   protected:
     void SetUp() override {
@@ -48,7 +35,7 @@ class ControlApi : public ServiceFixture {
     HttpReply post_start(std::string_view path, std::string_view arg) {
         return HttpClient("127.0.0.1", SERVICE_PORT)
             .request("POST", "/start", {{"Content-Type", "application/json"}},
-                     "{\"path\": " + json_string(path) + ", \"arg\": " + json_string(arg) + "}");
+                     start_body(path, arg));
     }
 
     std::string logs() {
@@ -208,8 +195,7 @@ TEST_F(ControlApi, AFileHeldOpenForWritingIsRefused) {
 TEST_F(ControlApi, TheCallersConnectionDoesNotStayOpenInsideTheApplication) {
     HttpClient client("127.0.0.1", SERVICE_PORT);
     const auto reply =
-        client.request("POST", "/start", {{"Connection", "close"}},
-                       "{\"path\": " + json_string(SAMPLE_APP) + ", \"arg\": \"pid\"}");
+        client.request("POST", "/start", {{"Connection", "close"}}, start_body(SAMPLE_APP, "pid"));
     EXPECT_EQ(reply.body, "");
     EXPECT_TRUE(client.wait_closed(5s));
     const auto pids = pids_in_log();

@@ -84,7 +84,6 @@ TEST(ControlApiConcurrency, CallersHammeringStartStopAndLogsAllGetWellFormedRepl
     const std::string allowed = file_digest(test::sample_app());
     ASSERT_EQ(allowed.size(), 64u);
     test::TestServer server(make_route_table(allowed), 4);
-    const std::string start_body = R"({"path": ")" + test::sample_app() + R"(", "arg": ")";
     const std::vector<std::string> modes = {"lines:30", "exit", "crlf"};
 
     constexpr int CALLERS = 6;
@@ -98,8 +97,8 @@ TEST(ControlApiConcurrency, CallersHammeringStartStopAndLogsAllGetWellFormedRepl
                 const int kind = (c + i) % 4;
                 SCOPED_TRACE("caller " + std::to_string(c) + " round " + std::to_string(i));
                 if (kind == 0) {
-                    const std::string body =
-                        start_body + modes[static_cast<std::size_t>(i) % modes.size()] + "\"}";
+                    const std::string body = test::start_body(
+                        test::sample_app(), modes[static_cast<std::size_t>(i) % modes.size()]);
                     const auto reply = client.request("POST", "/start",
                                                       {{"Content-Type", "application/json"}}, body);
                     EXPECT_EQ(reply.status, 200u);

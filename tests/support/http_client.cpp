@@ -3,6 +3,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
 
 #include <stdexcept>
 
@@ -66,6 +68,10 @@ HttpReply HttpClient::request(std::string_view method, std::string_view target,
     if (!reply)
         throw std::runtime_error("no reply to " + std::string(method) + " " + std::string(target));
     return *reply;
+}
+
+std::string start_body(std::string_view path, std::string_view arg) {
+    return boost::json::serialize(boost::json::object{{"path", path}, {"arg", arg}});
 }
 
 std::string make_request(std::string_view method, std::string_view target,

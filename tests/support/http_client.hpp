@@ -57,6 +57,9 @@ std::string make_request(std::string_view method, std::string_view target,
                          const std::vector<std::pair<std::string, std::string>>& headers = {},
                          std::optional<std::string_view> body = std::nullopt);
 
+// A `start` body naming `path` and `arg`, written by the JSON serializer.
+std::string start_body(std::string_view path, std::string_view arg);
+
 // Whether a TCP connection to host:port is accepted.
 bool can_connect(std::string_view host, std::uint16_t port);
 
